@@ -1,11 +1,13 @@
 // The checks that keep names from outside in their place: a server's listed name, an archive entry
-// name, a temporary file's name and the escaping of control bytes for a terminal. Each decision is
-// checked against what it promises, worked out here a second way.
+// name, a temporary file's name and the escaping of control bytes for a terminal; and the look at a
+// private key file the user named. Each decision is checked against what it promises, worked out
+// here a second way.
 //
 // In the input, "@" stands for this machine's mark in temporary names, so that the fuzzer can reach
 // names that this machine could have written.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +16,10 @@
 #include <vector>
 
 #include "app/ControlCharacters.h"
+#include <openssl/evp.h>
+
 #include "engine/RemoteListing.h"
+#include "ftp/KeyPassphrase.h"
 #include "formats/PartFile.h"
 #include "zip/ZipEntryHeader.h"
 
@@ -136,6 +141,34 @@ void CheckEscaping(const std::string& text) {
 
 }  // namespace
 
+// Any text is looked at safely and only a key's markers can make it encrypted; an OpenSSH key made
+// of the input is encrypted exactly when its cipher name is there and not "none".
+void CheckKeyText(const std::string& raw) {
+  const bool encrypted = tarnwick::PrivateKeyTextIsEncrypted(raw);
+  if (raw.find("ENCRYPTED") == std::string::npos && raw.find("OPENSSH PRIVATE KEY") == std::string::npos && encrypted) {
+    std::abort();
+  }
+  const std::string body = std::string("openssh-key-v1\0", 15) + raw;
+  std::string base64(4 * ((body.size() + 2) / 3) + 1, '\0');
+  base64.resize(static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()),
+                                                         reinterpret_cast<const unsigned char*>(body.data()),
+                                                         static_cast<int>(body.size()))));
+  std::string key = "-----BEGIN OPENSSH PRIVATE KEY-----\n";
+  for (std::size_t at = 0; at < base64.size(); at += 70) key += base64.substr(at, 70) + "\n";
+  key += "-----END OPENSSH PRIVATE KEY-----\n";
+  // Only the first 96 bytes of a key are looked at: the magic (15), the length (4) and the name.
+  bool expected = false;
+  if (raw.size() >= 4) {
+    const std::size_t length = (std::size_t{static_cast<unsigned char>(raw[0])} << 24) |
+                               (std::size_t{static_cast<unsigned char>(raw[1])} << 16) |
+                               (std::size_t{static_cast<unsigned char>(raw[2])} << 8) |
+                               static_cast<unsigned char>(raw[3]);
+    const std::size_t seen = std::min<std::size_t>(raw.size(), 96 - 15);
+    expected = length <= seen - 4 && raw.substr(4, length) != "none";
+  }
+  if (tarnwick::PrivateKeyTextIsEncrypted(key) != expected) std::abort();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string raw(reinterpret_cast<const char*>(data), size);
   std::string name;
@@ -150,5 +183,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckEntryName(raw);
   CheckTemporaryName(name);
   CheckEscaping(raw);
+  CheckKeyText(raw);
   return 0;
 }
