@@ -19,8 +19,8 @@ namespace {
 constexpr std::string_view kOpenSshBegin = "-----BEGIN OPENSSH PRIVATE KEY-----";
 constexpr std::string_view kOpenSshEnd = "-----END OPENSSH PRIVATE KEY-----";
 constexpr std::string_view kOpenSshMagic{"openssh-key-v1\0", 15};
-// Key files are a few KB; only the head of anything larger is looked at.
-constexpr std::size_t kMaxKeyFileBytes = std::size_t{64} * 1024;
+// Key files are a few KB; a larger one is not a key (the file layer's limit, kKeyFileLimit).
+constexpr std::size_t kMaxKeyFileBytes = kKeyFileLimit;
 
 // The cipher name of an OpenSSH key: the first string after the magic, from the base64 body.
 bool OpenSshKeyIsEncrypted(std::string_view text) {
@@ -35,8 +35,8 @@ bool OpenSshKeyIsEncrypted(std::string_view text) {
   base64.resize(std::min<std::size_t>(base64.size() & ~std::size_t{3}, 128));
   if (base64.empty()) return false;
   unsigned char head[96];
-  const int decoded = EVP_DecodeBlock(head, reinterpret_cast<const unsigned char*>(base64.data()),
-                                      static_cast<int>(base64.size()));
+  const int decoded =
+      EVP_DecodeBlock(head, reinterpret_cast<const unsigned char*>(base64.data()), static_cast<int>(base64.size()));
   if (decoded < 0) return false;
   // The decoder counts the padding as bytes; they are not part of the key.
   const std::size_t padding = base64.size() - base64.find_last_not_of('=') - 1;
@@ -44,8 +44,8 @@ bool OpenSshKeyIsEncrypted(std::string_view text) {
   const std::string_view bytes(reinterpret_cast<const char*>(head), static_cast<std::size_t>(decoded) - padding);
   if (bytes.size() < kOpenSshMagic.size() + 4 || bytes.substr(0, kOpenSshMagic.size()) != kOpenSshMagic) return false;
   const auto* length = head + kOpenSshMagic.size();
-  const std::uint32_t nameLength = (std::uint32_t{length[0]} << 24) | (std::uint32_t{length[1]} << 16) |
-                                   (std::uint32_t{length[2]} << 8) | length[3];
+  const std::uint32_t nameLength =
+      (std::uint32_t{length[0]} << 24) | (std::uint32_t{length[1]} << 16) | (std::uint32_t{length[2]} << 8) | length[3];
   const std::size_t nameStart = kOpenSshMagic.size() + 4;
   if (nameLength > bytes.size() - nameStart) return false;
   return bytes.substr(nameStart, nameLength) != "none";
@@ -99,9 +99,9 @@ bool PrivateKeyTextIsEncrypted(std::string_view text) {
 
 bool KeyNeedsPassphrase(const std::string& keyFile) {
   if (keyFile.empty()) return false;
-  // Non-blocking, so that a FIFO given as the key file cannot hang the caller.
-  const CFileDescriptor file(open(keyFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!file.valid()) return false;
+  // Under the reading rule, so that a FIFO or device given as the key file cannot hang the caller.
+  CFileDescriptor file;
+  if (!OpenStoredFile(keyFile, kMaxKeyFileBytes, file).ok()) return false;
   std::string text(kMaxKeyFileBytes, '\0');
   const ssize_t got = ReadFull(file.get(), text.data(), text.size());
   text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
